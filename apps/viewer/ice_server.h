@@ -1,0 +1,25 @@
+/** A STUN or TURN server as a person types it and as GStreamer wants it. */
+#pragma once
+
+#include <string>
+
+namespace zelviewer {
+
+struct IceServer {
+    std::string url;  // RFC 7064 and 7065: stun:host:port, turn:host:port?transport=tcp
+    std::string user;
+    std::string credential;
+
+    bool isStun() const;
+
+    /** The address in webrtcbin's form, stun://host:port or turn://user:credential@host:port. */
+    std::string gstreamerUri() const;
+};
+
+/**
+ * Reads "URL" or "URL,USER,CREDENTIAL".
+ * @throws std::invalid_argument with a reason when the text is neither
+ */
+IceServer parseIceServer(const std::string& text);
+
+}  // namespace zelviewer
