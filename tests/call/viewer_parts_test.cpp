@@ -1,0 +1,179 @@
+// The viewer's own parts: a measuring instrument has to be right by itself.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "event_stream.h"
+#include "ice_server.h"
+#include "options.h"
+#include "picture_clock.h"
+#include "report.h"
+#include "task_queue.h"
+
+namespace zelviewer {
+namespace {
+
+class ReadEvents : public ::testing::Test {
+protected:
+    std::vector<std::string> seen_;
+    EventStreamParser parser_{[this](const ServerEvent& event) { seen_.push_back(event.name + "=" + event.data); }};
+};
+
+TEST_F(ReadEvents, TakesPiecesOfAnySize) {
+    for (const char character : std::string("event: state\ndata: {}\n\nevent: log\r\ndata: a\r\ndata: b\r\n\r\n")) {
+        parser_.feed({&character, 1});
+    }
+    EXPECT_EQ(seen_, (std::vector<std::string>{"state={}", "log=a\nb"}));
+}
+
+TEST_F(ReadEvents, SkipsCommentsAndEventsWithoutData) {
+    parser_.feed(": still here\n\nid: 1\nevent: state\n\ndata:plain\n\n");
+    EXPECT_EQ(seen_, std::vector<std::string>{"message=plain"});
+}
+
+TEST_F(ReadEvents, KeepsAnUnfinishedEventBack) {
+    parser_.feed("event: state\ndata: {}\n");
+    EXPECT_TRUE(seen_.empty());
+}
+
+class Strip {
+public:
+    explicit Strip(std::uint32_t value) : pixels_(width * height, 128) {
+        for (std::size_t y = height - height / 12; y < height; ++y) {
+            for (std::size_t x = 0; x < width; ++x) {
+                const bool white = (value >> (31 - x * 32 / width) & 1U) != 0;
+                pixels_[y * width + x] = white ? 235 : 16;
+            }
+        }
+    }
+
+    void paintCell(std::size_t cell, std::uint8_t brightness) {
+        for (std::size_t y = height - height / 12; y < height; ++y) {
+            std::fill_n(pixels_.begin() + static_cast<std::ptrdiff_t>(y * width + cell * width / 32), width / 32,
+                        brightness);
+        }
+    }
+
+    LumaPlane plane() const {
+        return {pixels_.data(), width, width, height};
+    }
+
+private:
+    static constexpr std::size_t width = 320;
+    static constexpr std::size_t height = 180;
+    std::vector<std::uint8_t> pixels_;
+};
+
+TEST(ReadPictureClock, ReadsEveryBit) {
+    for (const std::uint32_t value : {0U, 1U, 0x80000000U, 0xFFFFFFFFU, 0xDEADBEEFU, 123456789U}) {
+        EXPECT_EQ(readPictureClock(Strip(value).plane()), value);
+    }
+}
+
+TEST(ReadPictureClock, ReadsNothingWhereACellIsNeitherBlackNorWhite) {
+    Strip strip(0xDEADBEEF);
+    strip.paintCell(7, 128);
+    EXPECT_EQ(readPictureClock(strip.plane()), std::nullopt);
+}
+
+TEST(ReadIceServer, TurnsItIntoGStreamersForm) {
+    EXPECT_EQ(parseIceServer("stun:127.0.0.1:3478").gstreamerUri(), "stun://127.0.0.1:3478");
+    EXPECT_EQ(parseIceServer("turn:host:1?transport=tcp,us:er,pass word,and more").gstreamerUri(),
+              "turn://us%3Aer:pass%20word%2Cand%20more@host:1?transport=tcp");
+}
+
+TEST(ReadIceServer, RefusesWhatIsNone) {
+    EXPECT_THROW(parseIceServer("http://127.0.0.1"), std::invalid_argument);
+    EXPECT_THROW(parseIceServer("turn:host:1,user"), std::invalid_argument);
+}
+
+Options parse(std::vector<const char*> arguments) {
+    arguments.insert(arguments.begin(), "zelrtc-viewer");
+    return parseOptions(static_cast<int>(arguments.size()), arguments.data());
+}
+
+int refusalOf(const std::vector<const char*>& arguments) {
+    try {
+        parse(arguments);
+    } catch (const StartRefused& refused) {
+        return refused.status;
+    }
+    return -1;
+}
+
+TEST(ReadOptions, TakesWhatACallNeeds) {
+    const Options options =
+        parse({"http://127.0.0.1:8080/", "--switch-at", "1.5:2", "--abort-at", "2", "--no-trickle"});
+    EXPECT_EQ(options.url, "http://127.0.0.1:8080");
+    ASSERT_EQ(options.switches.size(), 1U);
+    EXPECT_EQ(options.switches[0].at, Milliseconds(1500));
+    EXPECT_EQ(options.switches[0].stream, 2);
+    EXPECT_EQ(options.abortPoint, AbortPoint::afterTime);
+    EXPECT_EQ(options.abortAfter, Milliseconds(2000));
+    EXPECT_FALSE(options.trickle);
+    EXPECT_EQ(options.localAddresses, std::vector<std::string>{"127.0.0.1"});
+}
+
+TEST(ReadOptions, RefusesBadUsageWithStatusTwo) {
+    EXPECT_EQ(refusalOf({}), 2);
+    EXPECT_EQ(refusalOf({"ftp://127.0.0.1"}), 2);
+    EXPECT_EQ(refusalOf({"http://127.0.0.1", "--seconds", "soon"}), 2);
+    EXPECT_EQ(refusalOf({"http://127.0.0.1", "--switch-at", "1:3"}), 2);
+    EXPECT_EQ(refusalOf({"http://127.0.0.1", "--abort-at", "noon"}), 2);
+    EXPECT_EQ(refusalOf({"http://127.0.0.1", "--whep", "--stream", "1"}), 2);
+    EXPECT_EQ(refusalOf({"http://127.0.0.1", "--calls", "2", "--record", "x.wav"}), 2);
+    EXPECT_EQ(refusalOf({"--help"}), 0);
+}
+
+CallRecord goodRecord() {
+    CallRecord record;
+    record.frames = 1;
+    record.decoded = 1;
+    record.audioReceived = 1;
+    return record;
+}
+
+TEST(ExitStatus, TellsGoodFromPoorFromRefusedCalls) {
+    const Options options;
+    CallRecord silent = goodRecord();
+    silent.audioReceived = 0;
+    CallRecord dark = goodRecord();
+    dark.decoded = 0;
+    CallRecord refused;
+    refused.httpFailed = true;
+    EXPECT_EQ(exitStatus({goodRecord()}, options), 0);
+    EXPECT_EQ(exitStatus({goodRecord(), silent}, options), 1);
+    EXPECT_EQ(exitStatus({dark}, options), 1);
+    EXPECT_EQ(exitStatus({goodRecord(), refused}, options), 2);
+}
+
+TEST(CallStatistics, TellsWhereThePictureStoodStillAndWhereItsSizeChanged) {
+    CallStatistics statistics;
+    statistics.offerSent();
+    statistics.accessUnitReceived({100, true, {640, 360}});
+    statistics.accessUnitReceived({50, false, {640, 360}});
+    statistics.accessUnitReceived({60, false, {320, 180}});
+    const CallRecord record = statistics.record();
+    EXPECT_EQ(record.frames, 3U);
+    EXPECT_EQ(record.keyFrames, 1U);
+    EXPECT_EQ(record.bytes, 210U);
+    ASSERT_EQ(record.sizes.size(), 2U);
+    EXPECT_TRUE(record.sizes[0].keyFrame);
+    EXPECT_FALSE(record.sizes[1].keyFrame);
+}
+
+TEST(CallStatistics, CountsAPictureWithAnImpossibleAgeAsUnreadable) {
+    CallStatistics statistics;
+    statistics.pictureDecoded(1000, 1040);
+    statistics.pictureDecoded(0xFFFFFFF0U, 16);
+    statistics.pictureDecoded(5000, 1040);
+    statistics.pictureDecoded(std::nullopt, 1040);
+    const CallRecord record = statistics.record();
+    EXPECT_EQ(record.agesMs, (std::vector<std::uint32_t>{40, 32}));
+    EXPECT_EQ(record.unreadable, 2U);
+    EXPECT_EQ(record.decoded, 4U);
+}
+
+}  // namespace
+}  // namespace zelviewer
