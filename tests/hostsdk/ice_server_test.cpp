@@ -19,16 +19,18 @@ TEST(IceServerUrl, getsTheDefaultPortOfItsScheme) {
 
 TEST(IceServerUrl, carriesUserAndCredentialEncoded) {
     EXPECT_EQ(uriFor("turn:turn.example.org:3478?transport=udp", "1700000000:cam@home", "a/b+c=%"),
-              "turn://1700000000%3Acam%40home:a%2Fb%2Bc%3D%25@turn.example.org:3478");
+              "turn://1700000000%3Acam%40home:a%2Fb%2Bc%3D%25@turn.example.org:3478?transport=udp");
     EXPECT_EQ(uriFor("stun:stun.example.org", "user", "secret"), "stun://stun.example.org:3478");
 }
 
 TEST(IceServerUrl, keepsTheTransportOfARelay) {
     EXPECT_EQ(uriFor("turn:192.0.2.9:443?transport=tcp", "u", "p"), "turn://u:p@192.0.2.9:443?transport=tcp");
+    EXPECT_EQ(uriFor("turn:192.0.2.9:443?transport=udp", "u", "p"), "turn://u:p@192.0.2.9:443?transport=udp");
+    EXPECT_EQ(uriFor("turn:192.0.2.9:443", "u", "p"), "turn://u:p@192.0.2.9:443?transport=udp");
 }
 
 TEST(IceServerUrl, mayHoldAnIpv6Address) {
-    EXPECT_EQ(uriFor("turn:[2001:db8::1]:3479", "u", "p"), "turn://u:p@[2001:db8::1]:3479");
+    EXPECT_EQ(uriFor("turn:[2001:db8::1]:3479", "u", "p"), "turn://u:p@[2001:db8::1]:3479?transport=udp");
     EXPECT_EQ(uriFor("stun:[2001:db8::1]"), "stun://[2001:db8::1]:3478");
 }
 
