@@ -1,4 +1,4 @@
-/** A STUN or TURN server as a person types it and as GStreamer wants it. */
+/** A STUN or TURN server, as people type it and as GStreamer wants it. */
 #ifndef APPS_VIEWER_ICE_SERVER_H
 #define APPS_VIEWER_ICE_SERVER_H
 
@@ -13,13 +13,13 @@ struct IceServer {
 
     bool isStun() const;
 
-    /** The address in webrtcbin's form, stun://host:port or turn://user:credential@host:port. */
+    /** webrtcbin's form: stun://host:port or turn://user:credential@host:port. */
     std::string gstreamerUri() const;
 };
 
 /**
  * Reads "URL" or "URL,USER,CREDENTIAL".
- * @throws std::invalid_argument with a reason when the text is neither
+ * @throws std::invalid_argument with a reason if the text is neither
  */
 IceServer parseIceServer(const std::string& text);
 
