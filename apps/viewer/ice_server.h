@@ -13,13 +13,13 @@ struct IceServer {
 
     bool isStun() const;
 
-    /** The address in webrtcbin's form, stun://host:port or turn://user:credential@host:port. */
+    /** webrtcbin's form: stun://host:port or turn://user:credential@host:port. */
     std::string gstreamerUri() const;
 };
 
 /**
  * Reads "URL" or "URL,USER,CREDENTIAL".
- * @throws std::invalid_argument with a reason when the text is neither
+ * @throws std::invalid_argument with a reason if the text is neither
  */
 IceServer parseIceServer(const std::string& text);
 
