@@ -1,6 +1,6 @@
 /**
- * @file ice_agent.h The ICE agent under webrtcbin: how it gathers and checks, and what it has found. The settings come
- * before the pipeline starts.
+ * @file ice_agent.h The ICE agent under webrtcbin: how it gathers and checks, and what it has found. Its settings must
+ * be set before the pipeline starts.
  */
 #ifndef GST_ICE_AGENT_H
 #define GST_ICE_AGENT_H
@@ -20,19 +20,19 @@ GstPtr<GObject> niceAgent(GstElement* webrtcbin);
 // The settings that make gathering and connecting quick.
 void speedUpAgent(GstElement* webrtcbin);
 
-// Leaves TCP candidates out.
+// Gathers no TCP candidates.
 void gatherUdpOnly(GstElement* webrtcbin);
 
-// Gathers on this address, and on no other than those named so. Throws std::runtime_error when it is no address.
+// Gathers only on this address and others added this way. Throws std::runtime_error if it is not an address.
 void gatherOn(GstElement* webrtcbin, const std::string& address);
 
-// The agent leaves loopback out unless it is told to use it; where there is nothing else it would find no candidate.
+// The agent skips loopback by default; on a host with no other interface it would find no candidate.
 void gatherOnLoopbackIfAlone(GstElement* webrtcbin);
 
-// A STUN or TURN server, as stun://host:port or turn://user:password@host:port. False when webrtcbin refuses it.
+// A STUN or TURN server, as stun://host:port or turn://user:password@host:port. False if webrtcbin refuses it.
 bool addIceServer(GstElement* webrtcbin, const std::string& uri);
 
-// How many of this side's candidates libnice's agent knows of in a stream, told to webrtcbin or not yet. Any thread.
+// How many local candidates libnice's agent has for a stream, reported to webrtcbin or not. Any thread.
 size_t countCandidates(GObject* agent, guint stream);
 
 }  // namespace zelrtc::gst
